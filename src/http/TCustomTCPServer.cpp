@@ -27,6 +27,13 @@ const int kMaxWaiting = int(std::thread::hardware_concurrency()) + 1;
 // How long a connection made while the server has nothing else to do is looked at for its
 // request before it is parked.
 constexpr auto kSoon = std::chrono::microseconds(20);
+// How long a thread looks for the next connection before it sleeps, when none is being served:
+// waking a sleeping thread on an idle processor took tens of microseconds in a virtual machine,
+// and a client alone connects again well within this (one request at a time went about 40%
+// faster). Under load threads never look: a looking one would take a processor from those
+// serving, and the tail latency tripled.
+constexpr auto kLookFirst = std::chrono::microseconds(100);
+constexpr auto kNoLook = std::chrono::microseconds(0);
 // Keys below are the bindings'.
 constexpr uint64_t kFirstConnectionKey = 1 << 16;
 
@@ -262,7 +269,7 @@ void TCustomTCPServer::WaitAndServe(TWorker& worker) {
     }
     ++FWaiting;
     uint64_t key = 0;
-    TReadySet::TEvent event = FReady->Wait(key);
+    TReadySet::TEvent event = FReady->Wait(key, FRunning.load() == 0 ? kLookFirst : kNoLook);
     std::unique_ptr<TConnection> connection;
     bool fresh = event == TReadySet::TEvent::eReady && key < FBindings.size();
     if (fresh) connection = AcceptOne(size_t(key));

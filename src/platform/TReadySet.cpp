@@ -36,6 +36,7 @@ struct TReadySet::TState {
   int AlarmFd = -1;
   int Error = 0;
   std::atomic<bool> Woken{false};
+  std::atomic<bool> Looking{false};
   ~TState() {
     for (int fd : {Epoll, WakeFd, AlarmFd})
       if (fd >= 0) ::close(fd);
@@ -88,10 +89,19 @@ void TReadySet::SetAlarm(int ms) {
   if (ms >= 0) Control(F->Epoll, EPOLL_CTL_MOD, F->AlarmFd, EPOLLIN | EPOLLONESHOT, kAlarmKey);
 }
 
-TReadySet::TEvent TReadySet::Wait(uint64_t& key) {
+TReadySet::TEvent TReadySet::Wait(uint64_t& key, std::chrono::microseconds lookFirst) {
   for (;;) {
     epoll_event e{};
-    int n = ::epoll_wait(F->Epoll, &e, 1, -1);
+    int n = 0;
+    if (lookFirst.count() > 0 && !F->Looking.exchange(true, std::memory_order_acquire)) {
+      auto until = std::chrono::steady_clock::now() + lookFirst;
+      do {
+        n = ::epoll_wait(F->Epoll, &e, 1, 0);
+      } while (n == 0 && std::chrono::steady_clock::now() < until);
+      F->Looking.store(false, std::memory_order_release);
+      lookFirst = {};
+    }
+    if (n == 0) n = ::epoll_wait(F->Epoll, &e, 1, -1);
     if (n < 0 && errno != EINTR)
       return TEvent::eWoken;  // the set itself failed: nothing to wait for
     if (n <= 0) continue;

@@ -2,6 +2,7 @@
 // Sockets that many threads wait on together. Each time an armed socket has something to read,
 // exactly one waiter is told, and the socket stays quiet until it is armed again: an idle thread
 // takes whichever connection has its request instead of blocking on one that has not sent yet.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -34,7 +35,9 @@ class TReadySet {
   // earlier one, and a negative ms turns the alarm off.
   void SetAlarm(int ms);
   // Blocks until a socket is reported (its key in key), the alarm rings, or Wake was called.
-  TEvent Wait(uint64_t& key);
+  // With lookFirst, one waiter at a time looks at the set again and again for that long before
+  // it sleeps (on Linux; elsewhere it sleeps at once): what comes meanwhile costs no wake-up.
+  TEvent Wait(uint64_t& key, std::chrono::microseconds lookFirst = {});
   // Every Wait, now and later, returns eWoken.
   void Wake();
 

@@ -30,6 +30,8 @@ constexpr auto kQuiet = 200ms;
 // Above 32 bits, so a key cut short on its way through the set shows.
 constexpr uint64_t kBigKey = (uint64_t(1) << 62) + 3;
 constexpr uint64_t kNoKey = 12345;
+// A look that outlasts kQuiet, so that what a test does after Quiet happens while one looks.
+constexpr auto kLookPastQuiet = std::chrono::microseconds(4s);
 
 const char* EventName(TEvent event) {
   switch (event) {
@@ -52,12 +54,12 @@ struct TOutcome {
 // test ends instead of hanging.
 class TWaiter {
  public:
-  explicit TWaiter(TReadySet& set) : FSet(set) {
+  explicit TWaiter(TReadySet& set, std::chrono::microseconds lookFirst = {}) : FSet(set) {
     std::promise<TOutcome> promise;
     FOutcome = promise.get_future();
-    FThread = std::thread([&set, promise = std::move(promise)]() mutable {
+    FThread = std::thread([&set, lookFirst, promise = std::move(promise)]() mutable {
       uint64_t key = kNoKey;
-      TEvent event = set.Wait(key);
+      TEvent event = set.Wait(key, lookFirst);
       promise.set_value({event, key});
     });
   }
@@ -94,9 +96,9 @@ class TWaiter {
 
 using TWaiters = std::vector<std::unique_ptr<TWaiter>>;
 
-TWaiters StartWaiters(TReadySet& set, int count) {
+TWaiters StartWaiters(TReadySet& set, int count, std::chrono::microseconds lookFirst = {}) {
   TWaiters waiters;
-  for (int i = 0; i < count; ++i) waiters.push_back(std::make_unique<TWaiter>(set));
+  for (int i = 0; i < count; ++i) waiters.push_back(std::make_unique<TWaiter>(set, lookFirst));
   return waiters;
 }
 
@@ -226,6 +228,15 @@ TEST_F(TReadySetWithConnection, SocketsAddedWhileWaitersAreBlockedAreReported) {
   EXPECT_TRUE(waiter.Told(TEvent::eReady, 3));
 }
 
+// A waiter whose look found nothing sleeps like any other, and is told of what comes later.
+TEST_F(TReadySetWithConnection, AWaiterThatLookedInVainIsToldLater) {
+  ASSERT_TRUE(set.Add(c.Server, 4).Ok());
+  TWaiter waiter(set, 20ms);
+  EXPECT_TRUE(waiter.Quiet());
+  SendByte(c.Client);
+  EXPECT_TRUE(waiter.Told(TEvent::eReady, 4));
+}
+
 TEST_F(TReadySetWithConnection, ReportsASocketOnceUntilItIsRearmed) {
   ASSERT_TRUE(set.Add(c.Server, 5).Ok());
   SendByte(c.Client);
@@ -243,13 +254,18 @@ TEST_F(TReadySetWithConnection, ReportsASocketOnceUntilItIsRearmed) {
   EXPECT_TRUE(third.Quiet());
 }
 
-// The same readiness, reaching several blocked waiters, is told to exactly one of them.
+// The same readiness, reaching several waiters, is told to exactly one of them, also while
+// one of them still looks before it sleeps.
 TEST(TReadySet, TellsOneOfSeveralWaiters) {
   struct TCase {
     const char* Name;
     TEvent Event;
+    std::chrono::microseconds LookFirst;
   };
-  const TCase cases[] = {{"connection", TEvent::eReady}, {"alarm", TEvent::eAlarm}};
+  const TCase cases[] = {{"connection", TEvent::eReady, 0us},
+                         {"alarm", TEvent::eAlarm, 0us},
+                         {"connection while one looks", TEvent::eReady, kLookPastQuiet},
+                         {"alarm while one looks", TEvent::eAlarm, kLookPastQuiet}};
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);
     TReadySet set;
@@ -257,7 +273,7 @@ TEST(TReadySet, TellsOneOfSeveralWaiters) {
     ASSERT_TRUE(listening.Valid());
     ASSERT_TRUE(set.Add(listening, 9).Ok());
     TSocket client;
-    TWaiters waiters = StartWaiters(set, 3);
+    TWaiters waiters = StartWaiters(set, 3, test.LookFirst);
     EXPECT_TRUE(waiters[0]->Quiet());
     if (test.Event == TEvent::eAlarm) {
       set.SetAlarm(10);
@@ -331,9 +347,11 @@ TEST_F(TReadySetWithConnection, WakeReleasesEveryWaiterNowAndLater) {
   ASSERT_TRUE(set.Add(listening, 2).Ok());
   {
     TWaiters waiters = StartWaiters(set, 3);
+    TWaiters looking = StartWaiters(set, 2, kLookPastQuiet);
     EXPECT_TRUE(waiters[0]->Quiet());
     set.Wake();
     for (auto& waiter : waiters) EXPECT_TRUE(waiter->Told(TEvent::eWoken));
+    for (auto& waiter : looking) EXPECT_TRUE(waiter->Told(TEvent::eWoken));
   }
   // Readiness and the alarm after the wake change nothing.
   SendByte(c.Client);
@@ -390,9 +408,10 @@ TEST(TReadySet, HandsEachSocketToOneThreadAtATime) {
   std::atomic<int> faults{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
+    // Half of them look before they sleep: a report reaches a looking thread or a sleeping one.
+    threads.emplace_back([&, lookFirst = t % 2 ? std::chrono::microseconds(200) : 0us] {
       uint64_t key = 0;
-      while (set.Wait(key) == TEvent::eReady) {
+      while (set.Wait(key, lookFirst) == TEvent::eReady) {
         if (key >= uint64_t(kConnections) || busy[key].exchange(true)) {
           ++faults;
           return;

@@ -140,7 +140,7 @@ void TReadySet::SetAlarm(int ms) {
   F->Poke();
 }
 
-TReadySet::TEvent TReadySet::Wait(uint64_t& key) {
+TReadySet::TEvent TReadySet::Wait(uint64_t& key, std::chrono::microseconds) {
   if (!Valid()) return TEvent::eWoken;
   std::unique_lock lock(F->Lock);
   std::vector<WSAPOLLFD> fds;
