@@ -4,11 +4,17 @@
 
 #ifndef _WIN32
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
 #endif
 
 using namespace quillara;
@@ -125,5 +131,48 @@ TEST(TSocket, AShortAnswerLeavesWithItsAcknowledgementAndTheClose) {
   ASSERT_EQ(::poll(&readable, 1, 5000), 1);
   char buffer[16];
   EXPECT_EQ(::recv(pair.Client, buffer, sizeof buffer, 0), 7);
+#endif
+}
+
+// A file sent to a peer that reads slowly: the sending thread waits with little of it left unsent
+// in the kernel, not megabytes, and every byte arrives in order.
+TEST(TSocket, AFileGoesOutWholeWithLittleOfItUnsentAtATime) {
+#ifdef _WIN32
+  GTEST_SKIP() << "unsent bytes are read on Linux";
+#else
+  constexpr size_t kSize = size_t(16) << 20;
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::vector<unsigned char> content(kSize);
+  for (size_t i = 0; i < kSize; ++i) content[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+  ASSERT_EQ(std::fwrite(content.data(), 1, kSize, file), kSize);
+  ASSERT_EQ(std::fflush(file), 0);
+
+  TPair pair;
+  ASSERT_NO_FATAL_FAILURE(Connect(pair));
+  long sent = 0;
+  std::thread sender([&] {
+    TSocketResult r;
+    sent = SendFile(pair.Server, ::fileno(file), 0, kSize, 10000, r);
+  });
+  std::vector<unsigned char> got;
+  got.reserve(kSize);
+  int mostUnsent = 0;
+  std::vector<unsigned char> buffer(64 << 10);
+  for (long n; (n = ::recv(pair.Client, buffer.data(), buffer.size(), 0)) > 0;) {
+    got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+    if (got.size() >= kSize) break;
+    // Slowly enough that the sender always waits for room.
+    ::usleep(200);
+    int unsent = 0;
+    ::ioctl(pair.Server.Handle(), SIOCOUTQNSD, &unsent);
+    mostUnsent = std::max(mostUnsent, unsent);
+  }
+  sender.join();
+  std::fclose(file);
+  EXPECT_EQ(sent, long(kSize));
+  EXPECT_TRUE(got == content);
+  // The bound, plus what one call may queue past it.
+  EXPECT_LE(mostUnsent, 512 << 10);
 #endif
 }
