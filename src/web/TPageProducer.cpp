@@ -80,15 +80,15 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
     i = 3;
   }
   TCodePage codePage = utf8 ? TCodePage::cpUTF8 : kAnsiCodePage;
+  // The page ends at its first NUL.
+  const size_t end = std::min(input.find('\0'), input.size());
   // A line must fit the scanner's window.
-  size_t line = 1, lineStart = i;
-  for (size_t k = i; k < input.size() && input[k] != '\0'; ++k) {
-    if (input[k] == '\n') {
-      ++line;
-      lineStart = k + 1;
-    } else if (k - lineStart >= kWindow) {
+  size_t line = 1;
+  for (size_t lineStart = i; lineStart < end; ++line) {
+    size_t lineEnd = std::min(input.find('\n', lineStart), end);
+    if (lineEnd - lineStart > kWindow)
       throw Exception(FormatMessage(kTemplateLineTooLong, {std::to_string(line)}));
-    }
+    lineStart = lineEnd + 1;
   }
   std::string page;
   auto token = [&](size_t& p) -> std::string {
@@ -104,8 +104,6 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
   auto skipBlanks = [&](size_t& p) {
     while (p < input.size() && IsBlank(static_cast<unsigned char>(input[p]))) ++p;
   };
-  // The page ends at its first NUL.
-  const size_t end = std::min(input.find('\0'), input.size());
   page.reserve(end);
   while (i < end) {
     if (input[i] != '<') {

@@ -84,6 +84,7 @@ TEST(TPageProducer, Errors) {
     std::string message;
   } cases[] = {
       {"a\n" + std::string(5000, 'b'), "Line too long on line 2"},
+      {"a\n\n" + std::string(4097, 'b') + "\nc", "Line too long on line 3"},
       {"<#x a=%4>", "Error decoding URL style (%XX) encoded string at position 2"},
       {"<#x a=%zz>", "Invalid URL encoded character (%zz) at position 2"},
       {"\xEF\xBB\xBF\xC3(",
@@ -97,6 +98,10 @@ TEST(TPageProducer, Errors) {
       EXPECT_EQ(e.what(), c.message);
     }
   }
+  // A line of the window's width is taken, and so is whatever follows the page's first NUL.
+  for (const std::string& fits : {std::string(4096, 'b') + "\n" + std::string(4096, 'c'),
+                                  "a" + std::string(1, '\0') + std::string(5000, 'b')})
+    EXPECT_NO_THROW(Expand(fits)) << fits.size();
   TPageProducer missing("M");
   missing.SetHTMLFile("Templates\\NoSuchTemplate.html");
   try {
