@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -165,7 +166,7 @@ TEST(TSocket, AFileGoesOutWholeWithLittleOfItUnsentAtATime) {
     // Slowly enough that the sender always waits for room.
     ::usleep(200);
     int unsent = 0;
-    ::ioctl(pair.Server.Handle(), SIOCOUTQNSD, &unsent);
+    ASSERT_EQ(::ioctl(pair.Server.Handle(), SIOCOUTQNSD, &unsent), 0);
     mostUnsent = std::max(mostUnsent, unsent);
   }
   sender.join();
