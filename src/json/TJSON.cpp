@@ -96,7 +96,7 @@ void TJSONSlotList::reserve(size_t count, bool pooled) {
   if (count <= Capacity()) return;
   if (count >= kPooled) throw std::length_error("too many JSON children");
   size_t bytes = count * sizeof(TJSONSlot);
-  void* memory = pooled ? TJSONPool::Allocate(bytes) : ::operator new(bytes);
+  void* memory = pooled ? TJSONPool::AllocateList(bytes) : ::operator new(bytes);
   auto* items = static_cast<TJSONSlot*>(memory);
   for (size_t i = 0; i < count; ++i) ::new (items + i) TJSONSlot();
   for (uint32_t i = 0; i < FSize; ++i) items[i] = std::move(FItems[i]);
@@ -112,7 +112,7 @@ void TJSONSlotList::AdoptAll(std::unique_ptr<TJSONAncestor>* nodes, size_t count
   if (!FItems && count < kPooled) {
     // the reader's case: a new list of exactly these nodes
     size_t bytes = count * sizeof(TJSONSlot);
-    FItems = static_cast<TJSONSlot*>(pooled ? TJSONPool::Allocate(bytes) : ::operator new(bytes));
+    FItems = static_cast<TJSONSlot*>(pooled ? TJSONPool::AllocateList(bytes) : ::operator new(bytes));
     FCapacity = uint32_t(count) | (pooled ? kPooled : 0);
     for (size_t i = 0; i < count; ++i) ::new (FItems + FSize++) TJSONSlot();
     for (size_t i = 0; i < count; ++i) FItems[i].Adopt(nodes[i].release());

@@ -184,7 +184,8 @@ TChunk* ChunkOf(void* block) {
                                    ~uintptr_t(kChunkBytes - 1));
 }
 
-// The thread's chunk; blocks cut are counted here and handed over when the chunk is left.
+// A thread's chunk (one for nodes and texts, one for lists); blocks cut are counted here and
+// handed over when the chunk is left.
 struct TCursor {
   TChunk* FChunk = nullptr;
   char* FNext = nullptr;
@@ -220,6 +221,7 @@ struct TCursor {
 };
 
 thread_local TCursor tCursor;
+thread_local TCursor tListCursor;
 
 void FreeChunks(TChunk* chunk) noexcept {
   TRegion* gone = nullptr;
@@ -263,9 +265,9 @@ size_t TJSONPool::KeptChunks() {
   return size_t(regions.FKeptInAll) * kRegionChunks;
 }
 
-void* TJSONPool::Allocate(size_t bytes) {
-  bytes = Rounded(bytes);
-  TCursor& cursor = tCursor;
+namespace {
+void* Cut(TCursor& cursor, size_t bytes) {
+  bytes = TJSONPool::Rounded(bytes);
   if (bytes <= cursor.FLeft) {
     void* block = cursor.FNext;
     cursor.FNext += bytes;
@@ -292,6 +294,15 @@ void* TJSONPool::Allocate(size_t bytes) {
     chunk->FLive.store(1, std::memory_order_relaxed);
   }
   return block;
+}
+}  // namespace
+
+void* TJSONPool::Allocate(size_t bytes) {
+  return Cut(tCursor, bytes);
+}
+
+void* TJSONPool::AllocateList(size_t bytes) {
+  return Cut(tListCursor, bytes);
 }
 
 void TJSONPool::Release(void* block) noexcept {

@@ -14,6 +14,11 @@ class TJSONPool {
  public:
   // Eight-byte aligned; bytes > 0.
   static void* Allocate(size_t bytes);
+  // The same, for a container's list of children, cut from chunks apart from the nodes'. A list
+  // is made when its container closes, after all its children: cut among them, it would lie
+  // past the subtree it heads, and a walk of the tree would miss the cache at every container.
+  // Cut apart, the lists of neighbouring containers lie together.
+  static void* AllocateList(size_t bytes);
   static void Release(void* block) noexcept;
   // What a block of that size takes from its chunk.
   static constexpr size_t Rounded(size_t bytes) { return (bytes + 7) & ~size_t(7); }

@@ -461,7 +461,7 @@ class TJSONReader {
     if (count > 0) {
       if (count > UINT32_MAX) throw std::length_error("too many JSON members");
       size_t bytes = count * sizeof(TJSONMember);
-      void* memory = object.Pooled() ? TJSONPool::Allocate(bytes) : ::operator new(bytes);
+      void* memory = object.Pooled() ? TJSONPool::AllocateList(bytes) : ::operator new(bytes);
       auto* members = static_cast<TJSONMember*>(memory);
       for (size_t i = 0; i < count; ++i) {
         TPendingMember& read = FMembers[base + i];

@@ -424,8 +424,9 @@ TEST(TJSONReading, ATreeReadAgainReusesTheMemoryOfTheOneBefore) {
 }
 
 // Blocks of every size the pool cuts differently (from the thread's chunk, from a chunk of
-// their own, from chunks in a row, from a region of their own) never share a byte, also when
-// freed chunks are handed out again and when another thread releases them.
+// their own, from chunks in a row, from a region of their own), for nodes or for lists, never
+// share a byte, also when freed chunks are handed out again and when another thread releases
+// them.
 TEST(TJSONPoolBlocks, BlocksOfEverySizeKeepTheirBytes) {
   constexpr size_t kKiB = 1024;
   const size_t sizes[] = {8,
@@ -445,9 +446,13 @@ TEST(TJSONPoolBlocks, BlocksOfEverySizeKeepTheirBytes) {
     size_t bytes;
     unsigned char fill;
   };
+  constexpr size_t kSizes = std::size(sizes);
   std::vector<Block> blocks;
   auto allocate = [&](size_t bytes) {
-    auto* data = static_cast<unsigned char*>(TJSONPool::Allocate(bytes));
+    // the two kinds in turn, each size of either kind
+    bool list = blocks.size() / kSizes % 2 == 1;
+    auto* data = static_cast<unsigned char*>(list ? TJSONPool::AllocateList(bytes)
+                                                  : TJSONPool::Allocate(bytes));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 8, 0u) << bytes;
     auto fill = static_cast<unsigned char>(blocks.size() * 37 + 1);
     std::memset(data, fill, bytes);
@@ -457,7 +462,6 @@ TEST(TJSONPoolBlocks, BlocksOfEverySizeKeepTheirBytes) {
     return std::all_of(b.data, b.data + b.bytes, [&](unsigned char c) { return c == b.fill; });
   };
   // sizes in a mixed order, so that each kind of block meets each other kind beside it
-  constexpr size_t kSizes = std::size(sizes);
   for (size_t i = 0; i < 4 * kSizes; ++i) allocate(sizes[i * 5 % kSizes]);
   // a third goes, and its memory is handed out again to blocks of other sizes
   std::vector<Block> left;
