@@ -74,14 +74,46 @@ TStrings TagParams(const std::string& text, bool stripQuotes) {
 }  // namespace
 
 Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
+  // A template is scanned once for as long as it is asked for again, with the same bytes and
+  // settings: only the tags' texts differ from page to page.
+  if (!FScanned || FScanned->Bytes != input || FScanned->AskedUtf8 != utf8 ||
+      FScanned->StripParamQuotes != StripParamQuotes) {
+    FScanned.reset();
+    auto scanned = std::make_unique<TScanned>(Scan(input, utf8));
+    scanned->Bytes = input;
+    scanned->AskedUtf8 = utf8;
+    scanned->StripParamQuotes = StripParamQuotes;
+    FScanned = std::move(scanned);
+  }
+  const TScanned& scanned = *FScanned;
+  std::string page;
+  page.reserve(scanned.Size);
+  for (const TPiece& piece : scanned.Pieces) {
+    page += piece.Literal;
+    if (!piece.Tag) continue;
+    Text replaceText;
+    if (OnHTMLTag) OnHTMLTag(*this, piece.Kind, piece.Name, piece.Params, replaceText);
+    page += EncodeText(replaceText, scanned.CodePage);
+  }
+  if (scanned.CodePage == TCodePage::cpUTF8) {
+    Text text = Utf8ToText(page);
+    if (TextToUtf8(text) != page) throw EEncodingError(kNoUnicodeMapping);
+    return text;
+  }
+  return DecodeBytes(page, scanned.CodePage);
+}
+
+TBasePageProducer::TScanned TBasePageProducer::Scan(const std::string& input, bool utf8) const {
   size_t i = 0;
   if (input.size() >= 3 && input.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     utf8 = true;
     i = 3;
   }
-  TCodePage codePage = utf8 ? TCodePage::cpUTF8 : kAnsiCodePage;
+  TScanned scanned;
+  scanned.CodePage = utf8 ? TCodePage::cpUTF8 : kAnsiCodePage;
   // The page ends at its first NUL.
   const size_t end = std::min(input.find('\0'), input.size());
+  scanned.Size = end;
   // A line must fit the scanner's window.
   size_t line = 1;
   for (size_t lineStart = i; lineStart < end; ++line) {
@@ -90,7 +122,6 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
       throw Exception(FormatMessage(kTemplateLineTooLong, {std::to_string(line)}));
     lineStart = lineEnd + 1;
   }
-  std::string page;
   auto token = [&](size_t& p) -> std::string {
     if (p >= input.size() || input[p] == '\0') return {};
     size_t start = p;
@@ -104,12 +135,13 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
   auto skipBlanks = [&](size_t& p) {
     while (p < input.size() && IsBlank(static_cast<unsigned char>(input[p]))) ++p;
   };
-  page.reserve(end);
+  scanned.Pieces.emplace_back();
   while (i < end) {
+    std::string& literal = scanned.Pieces.back().Literal;
     if (input[i] != '<') {
       // Plain text up to the next tag goes over in one piece.
       size_t tag = std::min(input.find('<', i), end);
-      page.append(input, i, tag - i);
+      literal.append(input, i, tag - i);
       i = tag;
       continue;
     }
@@ -117,8 +149,8 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
     skipBlanks(i);
     std::string next = token(i);
     if (next != "#") {
-      page += '<';
-      page += next;
+      literal += '<';
+      literal += next;
       continue;
     }
     skipBlanks(i);
@@ -135,18 +167,14 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
     }
     std::string paramText = input.substr(start, i - start);
     if (i < input.size() && input[i] == '>') ++i;
-    TStrings params = TagParams(paramText, StripParamQuotes);
-    Text replaceText;
-    if (OnHTMLTag)
-      OnHTMLTag(*this, TagKind(name), DecodeBytes(name, codePage), params, replaceText);
-    page += EncodeText(replaceText, codePage);
+    TPiece& piece = scanned.Pieces.back();
+    piece.Tag = true;
+    piece.Kind = TagKind(name);
+    piece.Name = DecodeBytes(name, scanned.CodePage);
+    piece.Params = TagParams(paramText, StripParamQuotes);
+    scanned.Pieces.emplace_back();
   }
-  if (utf8) {
-    Text text = Utf8ToText(page);
-    if (TextToUtf8(text) != page) throw EEncodingError(kNoUnicodeMapping);
-    return text;
-  }
-  return DecodeBytes(page, codePage);
+  return scanned;
 }
 
 std::string TCustomPageProducer::TemplatePath() const {

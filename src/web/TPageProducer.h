@@ -1,10 +1,12 @@
 #pragma once
 // HTML templates: the template copied with each <#tag params> replaced by its handler's text.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/CodePages.h"
 #include "base/TStream.h"
 #include "base/TStrings.h"
 #include "base/Text.h"
@@ -32,7 +34,26 @@ class TBasePageProducer : public IProduceContent {
   Text ContentFromStream(TStream& stream) { return ContentFromBytes(stream.ReadRest(), false); }
 
  private:
+  // Literal bytes of the page, then (unless it is the last) a tag.
+  struct TPiece {
+    std::string Literal;
+    bool Tag = false;
+    TTag Kind = TTag::tgCustom;
+    Text Name;
+    TStrings Params;
+  };
+  struct TScanned {
+    std::string Bytes;  // what was scanned, and how it was asked for
+    bool AskedUtf8 = false;
+    bool StripParamQuotes = true;
+    TCodePage CodePage = TCodePage::cpUTF8;
+    size_t Size = 0;  // of the template, a guess at the page's
+    std::vector<TPiece> Pieces;
+  };
+  // Fails with "Line too long on line %d".
+  TScanned Scan(const std::string& input, bool utf8) const;
   std::string FName;
+  std::unique_ptr<TScanned> FScanned;
 };
 
 class TCustomPageProducer : public TBasePageProducer {

@@ -112,6 +112,44 @@ TEST(TPageProducer, Errors) {
   }
 }
 
+// One producer asked again and again: every page answers its tags anew, and a page asked for
+// with other bytes or settings than the one before is the page of those.
+TEST(TPageProducer, EachPageIsMadeFromWhatItIsAskedFor) {
+  TPageProducer producer("P");
+  int calls = 0;
+  producer.OnHTMLTag = [&](TBasePageProducer&, TTag, const Text& name, const TStrings& params,
+                           Text& replace) {
+    replace = name + u"#" + Utf8ToText(std::to_string(++calls));
+    for (const Text& p : params) replace += u" " + p;
+  };
+  struct Step {
+    std::string in;
+    bool utf8;
+    bool stripQuotes;
+    std::string out;  // empty: the page fails
+  } steps[] = {
+      {"a<#t>b", false, true, "at#1b"},
+      {"a<#t>b", false, true, "at#2b"},
+      {"a<#u>b", false, true, "au#3b"},
+      {"\xE8<#t>", false, true, "\xC3\xA8t#4"},
+      {"\xE8<#t>", true, true, ""},  // the same bytes taken as UTF-8 are not
+      {"\xE8<#t>", false, true, "\xC3\xA8t#6"},
+      {"<#t p='q'>", false, true, "t#7 p=q"},
+      {"<#t p='q'>", false, false, "t#8 p='q'"},
+      {"<#t a=%zz>", false, true, ""},
+      {"<#t a=%zz>", false, true, ""},
+      {"<#t>", false, true, "t#9"},
+  };
+  for (const Step& step : steps) {
+    producer.StripParamQuotes = step.stripQuotes;
+    if (step.out.empty()) {
+      EXPECT_THROW(producer.ContentFromBytes(step.in, step.utf8), Exception) << step.in;
+    } else {
+      EXPECT_EQ(TextToUtf8(producer.ContentFromBytes(step.in, step.utf8)), step.out) << step.in;
+    }
+  }
+}
+
 // The bytes of a template are kept between pages, but every change of the file shows on the next
 // page, also one that leaves the size and, for a file written moments ago, the time stamp alone.
 TEST(TPageProducer, EveryChangeOfTheTemplateFileShows) {
