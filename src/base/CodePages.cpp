@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/SystemText.h"
 
@@ -22,6 +25,39 @@ int EncodeCp1252(char16_t c) {
   return -1;
 }
 
+// Pages are mostly ASCII, which every page here keeps as it is: runs of it are narrowed or
+// widened sixteen at a time. Each returns how many it took from the start (16 or 0).
+size_t NarrowAscii16(const char16_t* in, char* out) {
+#if defined(__SSE2__)
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+  __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(int16_t(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return 0;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+  return 16;
+#else
+  for (size_t k = 0; k < 16; ++k)
+    if (in[k] >= 0x80) return 0;
+  for (size_t k = 0; k < 16; ++k) out[k] = char(in[k]);
+  return 16;
+#endif
+}
+
+size_t WidenAscii16(const char* in, char16_t* out) {
+#if defined(__SSE2__)
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  if (_mm_movemask_epi8(v) != 0) return 0;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+  return 16;
+#else
+  for (size_t k = 0; k < 16; ++k)
+    if (static_cast<unsigned char>(in[k]) >= 0x80) return 0;
+  for (size_t k = 0; k < 16; ++k) out[k] = static_cast<unsigned char>(in[k]);
+  return 16;
+#endif
+}
+
 }  // namespace
 
 std::string EncodeText(std::u16string_view text, TCodePage codePage) {
@@ -36,13 +72,12 @@ std::string EncodeText(std::u16string_view text, TCodePage codePage) {
   out.resize(start + text.size());
   char* o = out.data() + start;
   for (size_t i = 0; i < text.size(); ++i) {
-    // Every page here keeps ASCII as it is; pages are mostly ASCII, narrowed four units at once.
-    uint64_t units = 0x80;  // a short tail goes unit by unit
-    if (i + 4 <= text.size()) std::memcpy(&units, text.data() + i, 8);
-    if (!(units & 0xFF80FF80FF80FF80u)) {
-      for (size_t k = 0; k < 4; ++k) *o++ = char(text[i + k]);
-      i += 3;
-      continue;
+    if (text.size() - i >= 16) {  // a short tail goes unit by unit
+      if (size_t n = NarrowAscii16(text.data() + i, o)) {
+        o += n;
+        i += n - 1;
+        continue;
+      }
     }
     char16_t c = text[i];
     if (c < 0x80) {
@@ -72,14 +107,13 @@ Text DecodeBytes(std::string_view bytes, TCodePage codePage) {
   size_t start = out.size();
   out.resize(start + bytes.size());
   char16_t* o = out.data() + start;
-  // ASCII runs, the bulk of a page, are widened eight bytes at a time.
   for (size_t i = 0; i < bytes.size();) {
-    uint64_t word = 0x80;  // a short tail goes byte by byte
-    if (i + 8 <= bytes.size()) std::memcpy(&word, bytes.data() + i, 8);
-    if (!(word & 0x8080808080808080u)) {
-      for (size_t k = 0; k < 8; ++k) *o++ = static_cast<unsigned char>(bytes[i + k]);
-      i += 8;
-      continue;
+    if (bytes.size() - i >= 16) {  // a short tail goes byte by byte
+      if (size_t n = WidenAscii16(bytes.data() + i, o)) {
+        o += n;
+        i += n;
+        continue;
+      }
     }
     auto b = static_cast<unsigned char>(bytes[i++]);
     if (b < 0x80 || codePage == TCodePage::cpISO88591) {

@@ -36,21 +36,25 @@ TEST(CodePages, EncodeAndDecodeEachSingleBytePage) {
 // length up to past two runs must come out as it does alone.
 TEST(CodePages, CharactersPastAsciiAtEveryPlace) {
   const TCodePage pages[] = {TCodePage::cpWindows1252, TCodePage::cpISO88591, TCodePage::cpUSASCII};
+  // the second character's low byte alone would pass for ASCII
+  const Text characters[] = {u"\u20ac", u"\u0141"};
   for (TCodePage page : pages) {
-    for (size_t length = 0; length <= 20; ++length) {
-      for (size_t at = 0; at <= length; ++at) {
-        Text text(length, u'a');
-        std::string bytes(length, 'a');
-        std::string expected(length, 'a');
-        Text decoded(length, u'a');
-        if (at < length) {
-          text[at] = u'\u20ac';
-          expected[at] = EncodeText(u"\u20ac", page)[0];
-          bytes[at] = '\xE9';
-          decoded[at] = DecodeBytes("\xE9", page)[0];
+    for (const Text& character : characters) {
+      for (size_t length = 0; length <= 40; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+          Text text(length, u'a');
+          std::string bytes(length, 'a');
+          std::string expected(length, 'a');
+          Text decoded(length, u'a');
+          if (at < length) {
+            text[at] = character[0];
+            expected[at] = EncodeText(character, page)[0];
+            bytes[at] = '\xE9';
+            decoded[at] = DecodeBytes("\xE9", page)[0];
+          }
+          EXPECT_EQ(EncodeText(text, page), expected) << int(page) << " " << length << " " << at;
+          EXPECT_EQ(DecodeBytes(bytes, page), decoded) << int(page) << " " << length << " " << at;
         }
-        EXPECT_EQ(EncodeText(text, page), expected) << int(page) << " " << length << " " << at;
-        EXPECT_EQ(DecodeBytes(bytes, page), decoded) << int(page) << " " << length << " " << at;
       }
     }
   }
