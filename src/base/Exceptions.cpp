@@ -1,5 +1,6 @@
 #include "base/Exceptions.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quillara {
@@ -7,10 +8,18 @@ namespace quillara {
 std::string FormatMessage(std::string_view templ, std::initializer_list<std::string_view> args) {
   std::vector<std::string_view> list(args);
   std::string out;
+  out.reserve(templ.size() + 64);
   size_t next = 0;
   for (size_t i = 0; i < templ.size(); ++i) {
-    if (templ[i] != '%' || i + 1 >= templ.size()) {
-      out.push_back(templ[i]);
+    if (templ[i] != '%') {
+      // text up to the next "%" goes over in one piece
+      size_t end = std::min(templ.find('%', i), templ.size());
+      out.append(templ, i, end - i);
+      i = end - 1;
+      continue;
+    }
+    if (i + 1 >= templ.size()) {
+      out.push_back('%');
       continue;
     }
     size_t j = i + 1;

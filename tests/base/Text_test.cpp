@@ -32,6 +32,8 @@ TEST(FormatMessage, FillsPlaceholders) {
             "Socket Error # 98\r\nAddress in use");
   EXPECT_EQ(FormatMessage("%1:s-%0:s-%s", {"a", "b"}), "b-a-b");
   EXPECT_EQ(FormatMessage("100%% %s %s", {"x"}), "100% x %s");
+  EXPECT_EQ(FormatMessage("no placeholder", {"x"}), "no placeholder");
+  EXPECT_EQ(FormatMessage("a %x b 50%", {"1"}), "a %x b 50%");
 }
 
 namespace {
