@@ -266,15 +266,8 @@ size_t TJSONPool::KeptChunks() {
 }
 
 namespace {
-void* Cut(TCursor& cursor, size_t bytes) {
-  bytes = TJSONPool::Rounded(bytes);
-  if (bytes <= cursor.FLeft) {
-    void* block = cursor.FNext;
-    cursor.FNext += bytes;
-    cursor.FLeft -= bytes;
-    ++cursor.FCut;
-    return block;
-  }
+// A block that does not fit what is left of the cursor's chunk (bytes rounded).
+[[gnu::noinline]] void* CutBeyond(TCursor& cursor, size_t bytes) {
   if (bytes > kChunkRoom) {
     auto count = uint32_t((kHeader + bytes + kChunkBytes - 1) / kChunkBytes);
     return reinterpret_cast<char*>(TakeChunks(count, 1)) + kHeader;
@@ -293,6 +286,17 @@ void* Cut(TCursor& cursor, size_t bytes) {
   } else {
     chunk->FLive.store(1, std::memory_order_relaxed);
   }
+  return block;
+}
+
+// Most blocks are cut here, inline in both kinds of allocation.
+inline void* Cut(TCursor& cursor, size_t bytes) {
+  bytes = TJSONPool::Rounded(bytes);
+  if (bytes > cursor.FLeft) return CutBeyond(cursor, bytes);
+  void* block = cursor.FNext;
+  cursor.FNext += bytes;
+  cursor.FLeft -= bytes;
+  ++cursor.FCut;
   return block;
 }
 }  // namespace
