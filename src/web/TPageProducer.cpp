@@ -79,13 +79,15 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
   if (!FScanned || FScanned->Bytes != input || FScanned->AskedUtf8 != utf8 ||
       FScanned->StripParamQuotes != StripParamQuotes) {
     FScanned.reset();
-    auto scanned = std::make_unique<TScanned>(Scan(input, utf8));
+    auto scanned = std::make_shared<TScanned>(Scan(input, utf8));
     scanned->Bytes = input;
     scanned->AskedUtf8 = utf8;
     scanned->StripParamQuotes = StripParamQuotes;
     FScanned = std::move(scanned);
   }
-  const TScanned& scanned = *FScanned;
+  // held here: a tag's handler may make another page with this producer
+  std::shared_ptr<const TScanned> held = FScanned;
+  const TScanned& scanned = *held;
   std::string page;
   page.reserve(scanned.Size);
   for (const TPiece& piece : scanned.Pieces) {

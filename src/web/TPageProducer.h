@@ -53,7 +53,7 @@ class TBasePageProducer : public IProduceContent {
   // Fails with "Line too long on line %d".
   TScanned Scan(const std::string& input, bool utf8) const;
   std::string FName;
-  std::unique_ptr<TScanned> FScanned;
+  std::shared_ptr<const TScanned> FScanned;
 };
 
 class TCustomPageProducer : public TBasePageProducer {

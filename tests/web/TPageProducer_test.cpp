@@ -142,12 +142,25 @@ TEST(TPageProducer, EachPageIsMadeFromWhatItIsAskedFor) {
   };
   for (const Step& step : steps) {
     producer.StripParamQuotes = step.stripQuotes;
+    SCOPED_TRACE(step.in);
     if (step.out.empty()) {
       EXPECT_THROW(producer.ContentFromBytes(step.in, step.utf8), Exception) << step.in;
     } else {
       EXPECT_EQ(TextToUtf8(producer.ContentFromBytes(step.in, step.utf8)), step.out) << step.in;
     }
   }
+}
+
+// A tag's handler may make another page with the producer that asks it.
+TEST(TPageProducer, AHandlerMayMakeAnotherPage) {
+  TPageProducer producer("P");
+  producer.OnHTMLTag = [](TBasePageProducer& sender, TTag, const Text& name, const TStrings&,
+                          Text& replace) {
+    if (name == u"inner") replace = sender.ContentFromBytes("[<#leaf>]", false);
+    if (name == u"leaf") replace = u"x";
+  };
+  for (int round = 0; round < 2; ++round)
+    EXPECT_EQ(TextToUtf8(producer.ContentFromBytes("a<#inner>b<#inner>c", false)), "a[x]b[x]c");
 }
 
 // The bytes of a template are kept between pages, but every change of the file shows on the next
