@@ -112,7 +112,8 @@ void TJSONSlotList::AdoptAll(std::unique_ptr<TJSONAncestor>* nodes, size_t count
   if (!FItems && count < kPooled) {
     // the reader's case: a new list of exactly these nodes
     size_t bytes = count * sizeof(TJSONSlot);
-    FItems = static_cast<TJSONSlot*>(pooled ? TJSONPool::AllocateList(bytes) : ::operator new(bytes));
+    FItems =
+        static_cast<TJSONSlot*>(pooled ? TJSONPool::AllocateList(bytes) : ::operator new(bytes));
     FCapacity = uint32_t(count) | (pooled ? kPooled : 0);
     for (size_t i = 0; i < count; ++i) ::new (FItems + FSize++) TJSONSlot();
     for (size_t i = 0; i < count; ++i) FItems[i].Adopt(nodes[i].release());
