@@ -403,7 +403,8 @@ TEST(TJSONReading, KeptChunksAreBoundedOverAllThreads) {
 
 // A tree of about 6 MB read again and again in one thread is cut from the memory the thread
 // kept from the one before, whose pages are already there, and nothing more is taken or given
-// back.
+// back. The thread cuts nodes and lists from a chunk each, and keeps cutting from them after the
+// tree is gone: they hold one region or two, so what is kept may differ by one region.
 TEST(TJSONReading, ATreeReadAgainReusesTheMemoryOfTheOneBefore) {
   std::string input = "[";
   for (int i = 0; i < 34000; ++i) input += "[1.5,-2.25,{\"id\":" + std::to_string(i) + "}],";
@@ -418,7 +419,8 @@ TEST(TJSONReading, ATreeReadAgainReusesTheMemoryOfTheOneBefore) {
       // what remains is less than the chunks of one region
       EXPECT_LT(TJSONPool::KeptChunks() - before, 16u) << round;
       again.reset();
-      EXPECT_EQ(TJSONPool::KeptChunks() - before, kept) << round;
+      size_t keptAgain = TJSONPool::KeptChunks() - before;
+      EXPECT_LE(std::max(keptAgain, kept) - std::min(keptAgain, kept), 16u) << round;
     }
   }).join();
 }
