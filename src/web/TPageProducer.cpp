@@ -78,12 +78,7 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
   // settings: only the tags' texts differ from page to page.
   if (!FScanned || FScanned->Bytes != input || FScanned->AskedUtf8 != utf8 ||
       FScanned->StripParamQuotes != StripParamQuotes) {
-    FScanned.reset();
-    auto scanned = std::make_shared<TScanned>(Scan(input, utf8));
-    scanned->Bytes = input;
-    scanned->AskedUtf8 = utf8;
-    scanned->StripParamQuotes = StripParamQuotes;
-    FScanned = std::move(scanned);
+    FScanned = std::make_shared<TScanned>(Scan(input, utf8));
   }
   // held here: a tag's handler may make another page with this producer
   std::shared_ptr<const TScanned> held = FScanned;
@@ -106,12 +101,15 @@ Text TBasePageProducer::ContentFromBytes(const std::string& input, bool utf8) {
 }
 
 TBasePageProducer::TScanned TBasePageProducer::Scan(const std::string& input, bool utf8) const {
+  TScanned scanned;
+  scanned.Bytes = input;
+  scanned.AskedUtf8 = utf8;
+  scanned.StripParamQuotes = StripParamQuotes;
   size_t i = 0;
   if (input.size() >= 3 && input.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     utf8 = true;
     i = 3;
   }
-  TScanned scanned;
   scanned.CodePage = utf8 ? TCodePage::cpUTF8 : kAnsiCodePage;
   // The page ends at its first NUL.
   const size_t end = std::min(input.find('\0'), input.size());

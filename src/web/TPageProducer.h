@@ -50,7 +50,8 @@ class TBasePageProducer : public IProduceContent {
     size_t Size = 0;  // of the template, a guess at the page's
     std::vector<TPiece> Pieces;
   };
-  // Fails with "Line too long on line %d".
+  // The pieces of the bytes, noted with how they were asked for. Fails with "Line too long on
+  // line %d".
   TScanned Scan(const std::string& input, bool utf8) const;
   std::string FName;
   std::shared_ptr<const TScanned> FScanned;
