@@ -77,12 +77,12 @@ void Unlink(TRegion* region) {
   region->FList = nullptr;
 }
 
-// Empty regions a thread keeps for the trees it reads next, so that their pages need no fault
-// again: 8 MiB holds the chunks of a tree of about 6 MB (a 2 MB document of numbers) read again
-// and again. Bounded per thread, and for all threads together so that many connection threads
-// that once read a large body do not each hold their share. A thread's share goes when it ends.
-constexpr int kKeptRegions = 8;
-constexpr int kKeptRegionsInAll = 16;
+// Empty regions threads keep for the trees they read next, so that their pages need no fault
+// again (a fresh page costs more than the reader spends on the bytes it holds): 64 MiB holds the
+// chunks of the largest tree a request body may make, read again and again. Bounded for all
+// threads together, so that many connection threads that once read a large body do not each
+// hold their share. A thread's share goes when it ends.
+constexpr int kKeptRegionsInAll = 64;
 
 // Plain data, so that it can still be used while the thread's other objects die.
 struct TKept {
@@ -241,7 +241,7 @@ void FreeChunks(TChunk* chunk) noexcept {
       } else {
         Unlink(region);
         TKept& kept = tKept;
-        if (!kept.FClosed && kept.FCount < kKeptRegions && regions.FKeptInAll < kKeptRegionsInAll) {
+        if (!kept.FClosed && regions.FKeptInAll < kKeptRegionsInAll) {
           // the cursor's end empties what the thread keeps, also in a thread that never cut
           TCursor& cursor = tCursor;
           (void)cursor;

@@ -23,7 +23,7 @@ class TJSONPool {
   // What a block of that size takes from its chunk.
   static constexpr size_t Rounded(size_t bytes) { return (bytes + 7) & ~size_t(7); }
   // Chunks of the empty regions kept for reuse, over all threads: a thread keeps some for the
-  // trees it reads next, within a bound per thread and one for all threads together.
+  // trees it reads next, within a bound for all threads together.
   static size_t KeptChunks();
 };
 

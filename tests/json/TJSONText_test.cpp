@@ -380,7 +380,7 @@ TEST(TJSONReading, TreesOutliveTheThreadThatReadThem) {
 // together is bounded, and a thread's share goes when it ends.
 TEST(TJSONReading, KeptChunksAreBoundedOverAllThreads) {
   std::string input = "[";
-  for (int i = 0; i < 40000; ++i) input += "{\"name\":\"member " + std::to_string(i) + "\"},";
+  for (int i = 0; i < 240000; ++i) input += "{\"name\":\"member " + std::to_string(i) + "\"},";
   input += "0]";
   size_t before = TJSONPool::KeptChunks();
   constexpr int kThreads = 8;
@@ -397,7 +397,7 @@ TEST(TJSONReading, KeptChunksAreBoundedOverAllThreads) {
   measured.count_down();
   for (auto& t : threads) t.join();
   EXPECT_GT(kept, before);
-  EXPECT_LE(kept, 256u);  // 16 MiB
+  EXPECT_LE(kept, 1024u);  // 64 MiB
   EXPECT_EQ(TJSONPool::KeptChunks(), before);
 }
 
