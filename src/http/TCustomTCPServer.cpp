@@ -136,7 +136,7 @@ void TCustomTCPServer::Start() {
     FPorts.assign(FBindings.size(), 0);
     for (size_t i = 0; i < FBindings.size(); ++i) {
       TSocketResult r = Listen(FBindings[i].Socket, FListenQueue);
-      if (r.Ok()) r = FReady->Add(FBindings[i].Socket, i);
+      if (r.Ok()) r = FReady->AddLookedAt(FBindings[i].Socket, i);
       if (!r.Ok()) throw SocketError(r.Error);
       FPorts[i] = LocalPort(FBindings[i].Socket);
     }

@@ -27,6 +27,10 @@ class TReadySet {
   // something to read: bytes, its end, an error, or (a listening socket) a connection waiting.
   // The socket must not be in the set yet.
   TSocketResult Add(const TSocket& socket, uint64_t key);
+  // Like Add, for a socket that stays in the set as long as the set does (a listening one),
+  // under a key no other socket of the set has. A waiter that looks (see Wait) looks at such a
+  // socket itself while the set keeps it quiet: what the looker takes wakes no sleeping waiter.
+  TSocketResult AddLookedAt(const TSocket& socket, uint64_t key);
   // Arms a socket of the set again after it was reported.
   TSocketResult Rearm(const TSocket& socket, uint64_t key);
   // Takes the socket out of the set; call it before the socket closes.

@@ -2,12 +2,18 @@
 #include "platform/TReadySet.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -255,23 +261,29 @@ TEST_F(TReadySetWithConnection, ReportsASocketOnceUntilItIsRearmed) {
 }
 
 // The same readiness, reaching several waiters, is told to exactly one of them, also while
-// one of them still looks before it sleeps.
+// one of them still looks before it sleeps, or looked and gave up.
 TEST(TReadySet, TellsOneOfSeveralWaiters) {
   struct TCase {
     const char* Name;
     TEvent Event;
     std::chrono::microseconds LookFirst;
+    bool LookedAt;
   };
-  const TCase cases[] = {{"connection", TEvent::eReady, 0us},
-                         {"alarm", TEvent::eAlarm, 0us},
-                         {"connection while one looks", TEvent::eReady, kLookPastQuiet},
-                         {"alarm while one looks", TEvent::eAlarm, kLookPastQuiet}};
+  const TCase cases[] = {
+      {"connection", TEvent::eReady, 0us, false},
+      {"alarm", TEvent::eAlarm, 0us, false},
+      {"connection while one looks", TEvent::eReady, kLookPastQuiet, false},
+      {"alarm while one looks", TEvent::eAlarm, kLookPastQuiet, false},
+      {"looked-at connection", TEvent::eReady, 0us, true},
+      {"looked-at connection while one looks", TEvent::eReady, kLookPastQuiet, true},
+      {"looked-at connection after a look", TEvent::eReady, 20ms, true},
+      {"alarm while one looks at a looked-at socket", TEvent::eAlarm, kLookPastQuiet, true}};
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);
     TReadySet set;
     TSocket listening = Listening();
     ASSERT_TRUE(listening.Valid());
-    ASSERT_TRUE(set.Add(listening, 9).Ok());
+    ASSERT_TRUE((test.LookedAt ? set.AddLookedAt(listening, 9) : set.Add(listening, 9)).Ok());
     TSocket client;
     TWaiters waiters = StartWaiters(set, 3, test.LookFirst);
     EXPECT_TRUE(waiters[0]->Quiet());
@@ -294,6 +306,76 @@ TEST(TReadySet, TellsOneOfSeveralWaiters) {
       EXPECT_TRUE(waiters[i]->Told(told[i] ? test.Event : TEvent::eWoken, 9));
   }
 }
+
+// A looked-at socket taken by a looking waiter stays quiet until it is rearmed, like any
+// reported socket, and is then told to a sleeping waiter.
+TEST(TReadySet, ALookedAtSocketTakenByALookerIsQuietUntilRearmed) {
+  TReadySet set;
+  TSocket listening = Listening();
+  ASSERT_TRUE(listening.Valid());
+  ASSERT_TRUE(set.AddLookedAt(listening, 2).Ok());
+  TWaiter looker(set, kLookPastQuiet);
+  TSocket first = ConnectTo(listening);
+  ASSERT_TRUE(first.Valid());
+  EXPECT_TRUE(looker.Told(TEvent::eReady, 2));
+
+  // Not accepted, and another connection comes: quiet, whether one looks or sleeps.
+  TSocket second = ConnectTo(listening);
+  ASSERT_TRUE(second.Valid());
+  TWaiter sleeper(set);
+  TWaiter lookerAgain(set, 20ms);
+  EXPECT_TRUE(sleeper.Quiet());
+  EXPECT_TRUE(lookerAgain.Quiet());
+  ASSERT_TRUE(set.Rearm(listening, 2).Ok());
+  auto start = std::chrono::steady_clock::now();
+  while (!sleeper.Done() && !lookerAgain.Done() && std::chrono::steady_clock::now() - start < kHang)
+    std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(kQuiet);
+  EXPECT_NE(sleeper.Done(), lookerAgain.Done());
+}
+
+#ifndef _WIN32
+// What a looking waiter takes from a looked-at socket must not wake a sleeping one: with a
+// client alone, that wake-up took the looker's processor at every connection.
+TEST(TReadySet, ALookerTakingALookedAtSocketWakesNoSleeper) {
+  auto switches = [](long tid) {
+    FILE* status = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/status").c_str(), "r");
+    long count = -1;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &count) == 1) break;
+    if (status) std::fclose(status);
+    return count;
+  };
+  TReadySet set;
+  TSocket listening = Listening();
+  ASSERT_TRUE(listening.Valid());
+  ASSERT_TRUE(set.AddLookedAt(listening, 1).Ok());
+  std::atomic<long> sleeperTid{0};
+  std::promise<TOutcome> told;
+  std::thread sleeper([&] {
+    sleeperTid = long(::syscall(SYS_gettid));
+    uint64_t key = kNoKey;
+    TEvent event = set.Wait(key);
+    told.set_value({event, key});
+  });
+  std::this_thread::sleep_for(kQuiet);
+  long before = switches(sleeperTid);
+  ASSERT_GE(before, 0);
+  {
+    TWaiter looker(set, kLookPastQuiet);
+    std::this_thread::sleep_for(10ms);
+    TSocket client = ConnectTo(listening);
+    ASSERT_TRUE(client.Valid());
+    EXPECT_TRUE(looker.Told(TEvent::eReady, 1));
+    std::this_thread::sleep_for(kQuiet);
+    EXPECT_EQ(switches(sleeperTid), before);
+  }
+  set.Wake();
+  sleeper.join();
+  EXPECT_EQ(told.get_future().get().Event, TEvent::eWoken);
+}
+#endif
 
 TEST(TReadySet, AlarmRingsOnceAfterItsTime) {
   TReadySet set;

@@ -111,6 +111,11 @@ TSocketResult TReadySet::Add(const TSocket& socket, uint64_t key) {
   return {};
 }
 
+// No waiter looks here.
+TSocketResult TReadySet::AddLookedAt(const TSocket& socket, uint64_t key) {
+  return Add(socket, key);
+}
+
 TSocketResult TReadySet::Rearm(const TSocket& socket, uint64_t key) {
   std::lock_guard lock(F->Lock);
   auto found = F->Sockets.find(socket.Handle());
