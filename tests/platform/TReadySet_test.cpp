@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <string>
@@ -338,14 +339,18 @@ TEST(TReadySet, ALookedAtSocketTakenByALookerIsQuietUntilRearmed) {
 // What a looking waiter takes from a looked-at socket must not wake a sleeping one: with a
 // client alone, that wake-up took the looker's processor at every connection.
 TEST(TReadySet, ALookerTakingALookedAtSocketWakesNoSleeper) {
-  auto switches = [](long tid) {
+  // The thread's times of giving up the processor, once it sleeps; -1 while it runs.
+  auto sleeps = [](long tid) {
     FILE* status = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/status").c_str(), "r");
     long count = -1;
+    bool sleeping = false;
     char line[256];
-    while (status && std::fgets(line, sizeof line, status))
+    while (status && std::fgets(line, sizeof line, status)) {
+      if (std::strncmp(line, "State:\tS", 8) == 0) sleeping = true;
       if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &count) == 1) break;
+    }
     if (status) std::fclose(status);
-    return count;
+    return sleeping ? count : -1;
   };
   TReadySet set;
   TSocket listening = Listening();
@@ -359,8 +364,10 @@ TEST(TReadySet, ALookerTakingALookedAtSocketWakesNoSleeper) {
     TEvent event = set.Wait(key);
     told.set_value({event, key});
   });
-  std::this_thread::sleep_for(kQuiet);
-  long before = switches(sleeperTid);
+  long before = -1;
+  for (auto start = std::chrono::steady_clock::now();
+       before < 0 && std::chrono::steady_clock::now() - start < kHang;)
+    before = sleeperTid ? sleeps(sleeperTid) : -1;
   ASSERT_GE(before, 0);
   {
     TWaiter looker(set, kLookPastQuiet);
@@ -369,7 +376,7 @@ TEST(TReadySet, ALookerTakingALookedAtSocketWakesNoSleeper) {
     ASSERT_TRUE(client.Valid());
     EXPECT_TRUE(looker.Told(TEvent::eReady, 1));
     std::this_thread::sleep_for(kQuiet);
-    EXPECT_EQ(switches(sleeperTid), before);
+    EXPECT_EQ(sleeps(sleeperTid), before);
   }
   set.Wake();
   sleeper.join();
