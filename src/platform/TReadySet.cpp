@@ -43,7 +43,7 @@ int Control(int epoll, int op, int fd, uint32_t events, uint64_t key) {
 // sleeper told of a socket the looker has taken lets the report go.
 struct TReadySet::TState {
   struct TLookedAt {
-    std::atomic<int> Fd{-1};
+    int Fd = -1;
     uint64_t Key = 0;
     std::atomic<bool> Armed{false};
   };
@@ -64,7 +64,7 @@ struct TReadySet::TState {
   }
   TLookedAt* FindLookedAt(int fd) {
     for (size_t i = 0, end = LookedAtCount.load(std::memory_order_acquire); i < end; ++i)
-      if (LookedAt[i].Fd.load(std::memory_order_relaxed) == fd) return &LookedAt[i];
+      if (LookedAt[i].Fd == fd) return &LookedAt[i];
     return nullptr;
   }
   // False for a looked-at socket whose report someone else owns.
@@ -73,10 +73,9 @@ struct TReadySet::TState {
       if (LookedAt[i].Key == key) return LookedAt[i].Armed.exchange(false);
     return true;
   }
-  void Arm(TLookedAt& socket) {
+  int Arm(TLookedAt& socket) {
     socket.Armed.store(true);
-    Control(Epoll, EPOLL_CTL_MOD, socket.Fd.load(std::memory_order_relaxed), EPOLLIN | EPOLLONESHOT,
-            socket.Key);
+    return Control(Epoll, EPOLL_CTL_MOD, socket.Fd, EPOLLIN | EPOLLONESHOT, socket.Key);
   }
   int Look(epoll_event& e, std::chrono::microseconds howLong);
 };
@@ -88,12 +87,11 @@ int TReadySet::TState::Look(epoll_event& e, std::chrono::microseconds howLong) {
   size_t count = 0;
   for (size_t i = 0, end = LookedAtCount.load(std::memory_order_acquire); i < end; ++i) {
     TLookedAt& socket = LookedAt[i];
-    int fd = socket.Fd.load(std::memory_order_relaxed);
     // One reported already belongs to its waiter until it is armed again.
-    if (fd < 0 || !socket.Armed.exchange(false)) continue;
+    if (!socket.Armed.exchange(false)) continue;
     // Errors are reported whatever the mask: one shot keeps that to a single report.
-    Control(Epoll, EPOLL_CTL_MOD, fd, EPOLLONESHOT, socket.Key);
-    polled[count] = {fd, POLLIN, 0};
+    Control(Epoll, EPOLL_CTL_MOD, socket.Fd, EPOLLONESHOT, socket.Key);
+    polled[count] = {socket.Fd, POLLIN, 0};
     owned[count++] = &socket;
   }
   size_t taken = count;
@@ -154,12 +152,11 @@ TSocketResult TReadySet::AddLookedAt(const TSocket& socket, uint64_t key) {
 }
 
 TSocketResult TReadySet::Rearm(const TSocket& socket, uint64_t key) {
-  if (TState::TLookedAt* lookedAt = F->FindLookedAt(socket.Handle())) lookedAt->Armed = true;
+  if (TState::TLookedAt* lookedAt = F->FindLookedAt(socket.Handle())) return {F->Arm(*lookedAt)};
   return {Control(F->Epoll, EPOLL_CTL_MOD, socket.Handle(), EPOLLIN | EPOLLONESHOT, key)};
 }
 
 void TReadySet::Remove(const TSocket& socket) {
-  if (TState::TLookedAt* lookedAt = F->FindLookedAt(socket.Handle())) lookedAt->Fd = -1;
   epoll_event unused{};
   ::epoll_ctl(F->Epoll, EPOLL_CTL_DEL, socket.Handle(), &unused);
 }

@@ -33,7 +33,8 @@ class TReadySet {
   TSocketResult AddLookedAt(const TSocket& socket, uint64_t key);
   // Arms a socket of the set again after it was reported.
   TSocketResult Rearm(const TSocket& socket, uint64_t key);
-  // Takes the socket out of the set; call it before the socket closes.
+  // Takes the socket out of the set; call it before the socket closes. A looked-at socket
+  // leaves only with the set.
   void Remove(const TSocket& socket);
   // In ms milliseconds one waiter is told, once, that the alarm rang; a later call replaces an
   // earlier one, and a negative ms turns the alarm off.
